@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/api.h"
 
 #include <functional>

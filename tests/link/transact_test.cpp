@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/transact.h"
 
 #include <algorithm>
